@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "baseband.h"
 
 #include <cmath>

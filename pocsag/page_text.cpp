@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "page_text.h"
 
 #include <initializer_list>
